@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
+#include "tests/support/EnvironmentGuard.h"
 #include "tests/support/HTTPTestServer.h"
 
 namespace platform {
@@ -26,13 +28,14 @@ class Collector : public NetworkTransfer::Sink {
  public:
   std::string body;
   std::int64_t expectedLength = 0;
-  std::string contentEncoding;
+  std::vector<std::string> contentCodings;
   ErrorSlot refusalOfHeader;
   ErrorSlot refusalOfBody;
 
-  bool begin(std::int64_t length, std::string_view encoding, ErrorSlot& error) override {
+  bool begin(std::int64_t length, const std::vector<std::string>& codings,
+             ErrorSlot& error) override {
     expectedLength = length;
-    contentEncoding = encoding;
+    contentCodings = codings;
     error = refusalOfHeader;
     return !error;
   }
@@ -46,9 +49,10 @@ class Collector : public NetworkTransfer::Sink {
 class NetworkTransferTest : public ::testing::Test {
  protected:
   /// The body, or the domain, code and description of the failure in one text.
-  std::string outcome(const std::string& url, const char* acceptedEncoding = nullptr) {
+  std::string outcome(const std::string& url, const std::string& acceptedEncoding = "identity") {
     collector_.body.clear();
-    const NetworkTransfer transfer(URL::parse(url).value(), acceptedEncoding, collector_);
+    const NetworkTransfer transfer(URL::parse(url).value(), {.acceptedEncoding = acceptedEncoding},
+                                   collector_);
     while (!transfer.hasEnded()) EXPECT_TRUE(NetworkTransfer::runAll());
     const ErrorSlot& error = transfer.error();
     if (!error) return collector_.body;
@@ -85,7 +89,7 @@ TEST_F(NetworkTransferTest, TakesWholeBodies) {
   }
   EXPECT_EQ(outcomeOf(HTTPTestServer::response("")), "");
   EXPECT_EQ(outcomeOf(HTTPTestServer::response("x", "Content-Encoding: a, b\r\n")), "x");
-  EXPECT_EQ(collector_.contentEncoding, "a, b");
+  EXPECT_THAT(collector_.contentCodings, ElementsAre("a", "b"));
 }
 
 TEST_F(NetworkTransferTest, TakesALargeBody) {
@@ -107,7 +111,7 @@ TEST_F(NetworkTransferTest, TakesABodyThatComesSlowly) {
 TEST_F(NetworkTransferTest, RefusesWhatMayNotBeWhole) {
   const std::string cutHeader = "transfer 18: The header of the answer is cut short";
   const std::string cutChunks = "transfer 18: transfer closed with outstanding read data remaining";
-  const std::string contradictory = "transfer 18: The announced lengths contradict each other";
+  const std::string contradictory = "transfer 8: The announced lengths contradict each other";
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"", "transfer 52: Empty reply from server"},
       {"<rss/>\r\n\r\n", "transfer 1: Received HTTP/0.9 when not allowed"},
@@ -121,9 +125,9 @@ TEST_F(NetworkTransferTest, RefusesWhatMayNotBeWhole) {
       {HTTPTestServer::response("", "Content-Length: 5\r\n", "404 Not Found"),
        "HTTP 404: HTTP status 404"},
       {HTTPTestServer::response("<rss/>", "Transfer-Encoding: gzip\r\n"),
-       "transfer 18: The body comes in a transfer coding that was not asked for"},
+       "transfer 8: The body comes in a transfer coding that was not asked for"},
       {kOK + "Content-Length: 99999999999999999999\r\n\r\n<rss/>",
-       "transfer 18: The announced length cannot be true"},
+       "transfer 8: The announced length cannot be true"},
       {kOK + "Content-Length: 2000000000\r\n\r\n<rss/>",
        "transfer 18: transfer closed with 1999999994 bytes remaining to read"},
       {kChunks + "4\r\n<rss\r\n", cutChunks},
@@ -147,7 +151,8 @@ TEST_F(NetworkTransferTest, EndlessAnswersEnd) {
   } rows[] = {
       {kChunks + "0\r\n", "X: y\r\n", "transfer 63: The header is longer than 1 MiB"},
       {"HTTP/1.1 302 x\r\nLocation: /y\r\nContent-Length: 1000000000000\r\n\r\n", "x",
-       "transfer 63: The page of a redirect is larger than 16 MiB"},
+       "HTTP 404: HTTP status 404"},
+      {"HTTP/1.1 302 x\r\nLocation: /y\r\n\r\n", "x", "HTTP 404: HTTP status 404"},
       {"HTTP/1.1 500 Oh\r\n\r\n", "x", "HTTP 500: HTTP status 500"},
       {"HTTP/1.1 206 Part\r\nContent-Length: 1000000\r\n\r\n", "x", "HTTP 206: HTTP status 206"},
   };
@@ -181,8 +186,8 @@ TEST_F(NetworkTransferTest, SendsExactlyThisRequest) {
   const std::string request =
       "GET /answer HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_.port()) +
       "\r\nUser-Agent: qel/" QEL_VERSION "\r\nAccept: */*\r\n";
-  EXPECT_THAT(server_.requests(),
-              ElementsAre(request + "\r\n", request + "Accept-Encoding: gzip\r\n\r\n"));
+  EXPECT_THAT(server_.requests(), ElementsAre(request + "Accept-Encoding: identity\r\n\r\n",
+                                              request + "Accept-Encoding: gzip\r\n\r\n"));
 }
 
 TEST_F(NetworkTransferTest, SendsNonASCIICharactersPercentEncodedAndNoFragment) {
@@ -229,8 +234,68 @@ TEST_F(NetworkTransferTest, FollowsTwentyRedirectsAndNoMore) {
 TEST_F(NetworkTransferTest, RefusesRedirectsToOtherProtocols) {
   for (const std::string protocol : {"file", "ftp", "gopher", "dict"}) {
     EXPECT_EQ(outcomeOf(HTTPTestServer::redirect(protocol + "://localhost/etc/passwd")),
-              "transfer 1: Protocol \"" + protocol + "\" not supported or disabled in libcurl");
+              "transfer 1: URLs of the scheme \"" + protocol + "\" are not supported");
   }
+}
+
+TEST_F(NetworkTransferTest, RedirectsLeadWhereASourceOfThatTextWould) {
+  const EnvironmentGuard proxy("http_proxy", server_.url("").c_str());
+  server_.serve("http://xn--bcher-kva.example/x", HTTPTestServer::response("arrived"));
+  for (const std::string location :
+       {"http://b\u00FCcher.example/x", "http://B%C3%BCcher.example/x", "/x", "x", "./x#\u00FC",
+        "//b\u00FCcher.example/x", "http://xn--bcher-kva.example:80/x"}) {
+    server_.serve("http://xn--bcher-kva.example/", HTTPTestServer::redirect(location));
+    EXPECT_EQ(outcome("http://b\u00FCcher.example/"), "arrived") << location;
+  }
+  for (const std::string location :
+       {"http://a\uFF0Fb/", "http://a\uFF20b/", "http://\xFC/", "http:"}) {
+    EXPECT_EQ(outcomeOf(HTTPTestServer::redirect(location)),
+              "transfer 3: The redirect leads to no valid URL");
+  }
+}
+
+TEST_F(NetworkTransferTest, CookiesLiveWithinOneTransfer) {
+  const std::string setCookie = "Set-Cookie: a=b; Path=/\r\nContent-Length: 0\r\n";
+  const std::string elsewhere = "http://localhost:" + std::to_string(server_.port());
+  server_.serve("/1", "HTTP/1.1 302 x\r\nLocation: /2\r\n" + setCookie + "\r\n");
+  server_.serve("/2", HTTPTestServer::redirect(elsewhere + "/3"));
+  server_.serve("/3", HTTPTestServer::response("arrived"));
+  EXPECT_EQ(outcome(server_.url("/1")), "arrived");
+  EXPECT_EQ(outcome(server_.url("/2")), "arrived");
+  const std::vector<std::string> requests = server_.requests();
+  ASSERT_EQ(requests.size(), 5U);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].find("\r\nCookie: a=b\r\n") != std::string::npos, i == 1) << requests[i];
+  }
+}
+
+TEST_F(NetworkTransferTest, UserAndPasswordGoToTheirServerAlone) {
+  const std::string port = std::to_string(server_.port());
+  const HTTPTestServer otherPort;
+  const std::vector<std::string> chain = {"http://me:secret@127.0.0.1:" + port,
+                                          "",
+                                          "http://127.0.0.1:" + port,
+                                          "http://localhost:" + port,
+                                          "",
+                                          "http://127.0.0.1:" + port,
+                                          "http://you:other@127.0.0.1:" + port,
+                                          otherPort.url("")};
+  for (std::size_t i = 1; i < chain.size(); ++i) {
+    server_.serve("/" + std::to_string(i - 1),
+                  HTTPTestServer::redirect(chain[i] + "/" + std::to_string(i)));
+  }
+  EXPECT_EQ(outcome(chain[0] + "/0"), "HTTP 404: HTTP status 404");
+  std::string users;
+  std::vector<std::string> requests = server_.requests();
+  requests.push_back(otherPort.requests().at(0));
+  for (const std::string& request : requests) {
+    users += request.find("Basic bWU6c2VjcmV0\r\n") != std::string::npos   ? "me "
+             : request.find("Basic eW91Om90aGVy\r\n") != std::string::npos ? "you "
+             : request.find("\r\nAuthorization: ") != std::string::npos    ? "? "
+                                                                           : "none ";
+    EXPECT_EQ(request.find("Referer"), std::string::npos);
+  }
+  EXPECT_EQ(users, "me me me none none me you none ");
 }
 
 TEST_F(NetworkTransferTest, OtherSchemesAreFailures) {
@@ -255,6 +320,38 @@ TEST_F(NetworkTransferTest, TransfersShareAConnection) {
   EXPECT_EQ(outcome(server_.url("/missing")), "HTTP 404: HTTP status 404");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(outcomeOf(HTTPTestServer::response("x")), "x");
   EXPECT_EQ(server_.connections(), 1);
+}
+
+TEST_F(NetworkTransferTest, WhatLiesBehindAnAnswerIsNotTheNextOne) {
+  const std::string second = HTTPTestServer::response("second");
+  for (const std::string& leftover :
+       {second, second + second, second.substr(0, 20), std::string("x")}) {
+    const int connections = server_.connections();
+    EXPECT_EQ(outcomeOf([&leftover](Connection& connection) {
+                connection.send(kOK + "Content-Length: 5\r\n\r\n");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                connection.send("first" + leftover);  // of which the library takes five bytes
+              }),
+              "first");
+    for (const std::string body : {"third", "fourth"}) {
+      EXPECT_EQ(outcomeOf(HTTPTestServer::response(body)), body) << leftover;
+    }
+    EXPECT_EQ(server_.connections(), connections + (connections == 0 ? 2 : 1)) << leftover;
+  }
+}
+
+TEST_F(NetworkTransferTest, WhatComesAfterAnAnswerIsNotTheNextOne) {
+  std::promise<void> sent;
+  EXPECT_EQ(outcomeOf([&sent](Connection& connection) {
+              connection.send(HTTPTestServer::response("first"));
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              connection.send(HTTPTestServer::response("second"));
+              sent.set_value();
+            }),
+            "first");
+  sent.get_future().wait();
+  EXPECT_EQ(outcomeOf(HTTPTestServer::response("third")), "third");
+  EXPECT_EQ(server_.connections(), 2);
 }
 
 TEST_F(NetworkTransferTest, OpensANewConnectionWhenTheServerClosedTheKeptOne) {
