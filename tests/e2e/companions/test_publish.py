@@ -33,10 +33,10 @@ class PublishTestCase(ToolTestCase):
     def publish(self, *arguments, **options):
         return self.run_tool(*arguments, program="qel-publish", **options)
 
-    def published(self, *arguments, warnings="", **options):
+    def published(self, *arguments, warnings="", status=0, **options):
         """The channel of the feed that is written to standard output."""
         result = self.publish(*arguments, "-", **options)
-        self.assertEqual((result.status, result.stderr.decode()), (0, warnings))
+        self.assertEqual((result.status, result.stderr.decode()), (status, warnings))
         return minidom.parseString(result.stdout).getElementsByTagName("channel")[0]
 
     def items(self, *arguments, **options):
@@ -194,9 +194,40 @@ class PublishTest(PublishTestCase):
                      'qel-publish: warning: no length: "gone"\n'
                      f"qel-publish: warning: left out, since it does not lie in {self.directory}/: "
                      '"out" (/etc/passwd)\n'
-                     'qel-publish: warning: no guid, for want of a uuid: "out"\n' + NO_LANGUAGE + NO_SELF)
+                     'qel-publish: warning: no guid, for want of a uuid: "out"\n' + NO_LANGUAGE + NO_SELF,
+            status=1)
         self.assertEqual(len(channel.getElementsByTagName("item")), 8)
         self.assertEqual(len(channel.getElementsByTagName("enclosure")), 2)
+
+
+    def test_a_file_that_is_missing_is_something_to_look_at(self):
+        for key, gone in (("EpisodeReference", '"e"'), ("EpisodePosterReference", 'the poster of "e"')):
+            self.write("a.mp3", b"12345")
+            source = self.show({"EpisodeName": "e", "EpisodeUUID": "u", "EpisodeDate": datetime(2026, 5, 4),
+                                "EpisodeReference": "a.mp3", "EpisodeFileSize": 5, key: "gone.xyz",
+                                "EpisodeType": "audio/mpeg"})
+            (entry,) = self.items(*source, "-b", BASE, status=1, warnings="qel-publish: warning: the file cannot be "
+                                  f"read: No such file or directory: {gone} ({self.path('gone.xyz')})\n")
+            self.assertIn(f"{BASE}/gone.xyz", entry.toxml())
+
+    def test_users_in_urls_are_told(self):
+        private = "https://me:secret@a.example/1.mp3"
+        bundle = self.bundle()
+        whole = plistlib.loads((bundle / "Info.plist").read_bytes())
+        told = ("qel-publish: warning: Info.plist remembers a URL with a user or a password: "
+                "do not upload that file\n")
+        for podcast, episode, warnings in (
+                ({"PodcastOrigin": private}, {}, told), ({"PodcastPosterOrigin": private}, {}, told),
+                ({}, {"EpisodeOrigin": private}, told), ({}, {"EpisodePosterOrigin": private}, told),
+                ({"PodcastOrigin": "https://a.example/@x?y@z"}, {"EpisodeOrigin": "me@a.example"}, "")):
+            first, *others = whole["Episodes"]
+            (bundle / "Info.plist").write_bytes(plistlib.dumps(
+                {**whole, **podcast, "Episodes": [*others, {**first, **episode}]}))
+            self.published(bundle, "-b", BASE, *ALL, warnings=warnings)
+        self.published(*self.show({"EpisodeName": "e", "EpisodeUUID": "u", "EpisodeDate": datetime(2026, 5, 4),
+                                   "EpisodeReference": private, "EpisodeFileSize": 5}),
+                       warnings="qel-publish: warning: its URL has a user or a password, which all can read in the "
+                                'feed: "e"\n')
 
 
 class WrongUseTest(PublishTestCase):
@@ -228,6 +259,23 @@ class WrongUseTest(PublishTestCase):
             before = Path(feed).read_bytes()
             self.assertWrong(f"'{feed}' is the source itself", show, feed)
             self.assertEqual(Path(feed).read_bytes(), before)
+        feed = self.path("a b.xml")
+        before = feed.write_bytes(rss(element("title", "t"))) and feed.read_bytes()
+        self.assertWrong(f"'{feed}' is the source itself", feed.as_uri(), feed)
+        self.assertEqual(feed.read_bytes(), before)
+
+    def test_a_file_of_the_show_is_no_feed(self):
+        bundle = self.bundle()
+        self.path("link.xml").symlink_to(bundle / "first-light.wav")
+        media = self.write("media.wav", "media")
+        reference = self.reference({"Episodes": [{"EpisodeReference": "media.wav"}]})
+        for show, feed in ((bundle, bundle / "first-light.wav"), (bundle, "link.xml"), (reference, "media.wav"),
+                           (bundle, bundle / "Posters" / "Podcast.png")):
+            for options in ((), ("--base", BASE)):
+                before = self.path(feed).read_bytes()
+                self.assertWrong(f"'{feed}' is a file of the show", *options, show, feed)
+                self.assertEqual(self.path(feed).read_bytes(), before)
+        self.assertEqual(media.read_text(encoding="utf-8"), "media")
 
 
 class OutputTest(PublishTestCase):
